@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "valueescape.h"
+
 #include <QStringList>
 
 namespace {
@@ -28,19 +30,7 @@ QString fill(const char *templ, const QStringList &values)
 
 QString escapeMessageValue(const QString &value)
 {
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == u'"' || c == u'\\') {
-            escaped += u'\\';
-            escaped += c;
-        } else if (c.unicode() < 0x20) {
-            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        } else {
-            escaped += c;
-        }
-    }
-    return QString::fromLatin1(escaped.toUtf8());
+    return QString::fromLatin1(QByteArray::fromStdString(escapeValueUtf8(value.toStdU16String())));
 }
 
 namespace Message {
