@@ -1,0 +1,270 @@
+// Start-up benchmark: runs the client and the minimal tray program in turn against an
+// in-process test gateway on 127.0.0.1:4888 and prints, for each, the time from process start
+// to the first "hello" byte at the gateway, the resident memory after sign-in, and the CPU
+// time and wake-ups while signed in and idle.
+//   korvo_bench_startup [--runs N] [--idle SECONDS] [--verbose] KORVO MINIMAL
+// Both programs must trust the test CA through the system store (see run-bench).
+#include "testgateway.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+struct Program
+{
+    QString name;
+    QString path;
+};
+
+struct Sample
+{
+    double startupMs = 0;
+    double rssMiB = 0;
+    double anonymousMiB = 0; // the private part of the resident memory: heap, stacks
+};
+
+struct Idle
+{
+    double cpuPercent = 0;
+    double wakeupsPerSecond = 0;
+};
+
+const QStringList arguments = {QStringLiteral("--server"), QStringLiteral("127.0.0.1")};
+const QByteArray signedIn = R"({"type":"authByIp","status":"true","ip":"127.0.0.1"})";
+const QByteArray statReply
+        = R"({"type":"stat","status":"true","short":"VHJhZmZpYzogMCBNQg==","detailed":""})";
+// After the sign-in reply: time for the client to show its signed-in look.
+constexpr int settleMs = 2000;
+constexpr int startTimeoutMs = 20000;
+
+// Runs the event loop until done() holds after one of the gateway's bursts, or the time is up.
+bool runUntil(TestGateway &gateway, const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&gateway, &TestGateway::bytesReceived, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QByteArray procFile(qint64 pid, const QString &name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A "Key: value ..." line of a /proc status file, as a number (kB for sizes).
+qint64 statusValue(const QByteArray &status, const QByteArray &key)
+{
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// User plus system time, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    const QByteArray stat = procFile(pid, QStringLiteral("stat"));
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : 0;
+}
+
+// Voluntary context switches of all threads: how often the process went to sleep and woke.
+qint64 wakeups(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray status = procFile(pid, QStringLiteral("task/%1/status").arg(task));
+        total += statusValue(status, "voluntary_ctxt_switches");
+    }
+    return total;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    if (n == 0)
+        return 0;
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+class Bench
+{
+public:
+    Bench(TestGateway &gateway, int idleSeconds, bool verbose)
+        : gateway(gateway)
+        , idleSeconds(idleSeconds)
+        , verbose(verbose)
+    {
+    }
+
+    // One start of the program; with idle, also the idle figures while signed in.
+    bool run(const Program &program, Sample &sample, Idle *idle)
+    {
+        gateway.clearRecord();
+        QTemporaryDir home;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        if (verbose)
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            process.setStandardErrorFile(QProcess::nullDevice());
+
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program.path, arguments);
+        if (!process.waitForStarted()) {
+            std::fprintf(stderr, "cannot start %s: %s\n", qPrintable(program.path),
+                         qPrintable(process.errorString()));
+            return false;
+        }
+        const bool greeted = runUntil(
+                gateway, [&] { return gateway.lastConnection().contains(R"({"type":"hello"})"); },
+                startTimeoutMs);
+        sample.startupMs = clock.nsecsElapsed() / 1e6;
+        const bool signedInNow
+                = greeted
+                && runUntil(
+                          gateway,
+                          [&] { return gateway.lastConnection().contains(R"("authByIp")"); },
+                          startTimeoutMs);
+        if (signedInNow) {
+            pause(settleMs);
+            const QByteArray status = procFile(process.processId(), QStringLiteral("status"));
+            sample.rssMiB = statusValue(status, "VmRSS") / 1024.0;
+            sample.anonymousMiB = statusValue(status, "RssAnon") / 1024.0;
+            if (idle)
+                measureIdle(process.processId(), *idle);
+        } else {
+            std::fprintf(stderr, "%s did not sign in; the gateway got '%s'\n",
+                         qPrintable(program.name), gateway.lastConnection().constData());
+        }
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(2000);
+        return signedInNow;
+    }
+
+private:
+    void measureIdle(qint64 pid, Idle &idle)
+    {
+        const qint64 ticksBefore = cpuTicks(pid);
+        const qint64 wakeupsBefore = wakeups(pid);
+        QElapsedTimer clock;
+        clock.start();
+        pause(idleSeconds * 1000);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        const double cpuSeconds = double(cpuTicks(pid) - ticksBefore) / sysconf(_SC_CLK_TCK);
+        idle.cpuPercent = 100.0 * cpuSeconds / seconds;
+        idle.wakeupsPerSecond = (wakeups(pid) - wakeupsBefore) / seconds;
+    }
+
+    TestGateway &gateway;
+    int idleSeconds;
+    bool verbose;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Starts of each."),
+                                        QStringLiteral("n"), QStringLiteral("7"));
+    const QCommandLineOption idleOption(QStringLiteral("idle"),
+                                        QStringLiteral("Idle seconds measured while signed in."),
+                                        QStringLiteral("seconds"), QStringLiteral("20"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Show the programs' own messages."));
+    parser.addOptions({runsOption, idleOption, verboseOption});
+    parser.addPositionalArgument(QStringLiteral("korvo"), QStringLiteral("The client binary."));
+    parser.addPositionalArgument(QStringLiteral("minimal"),
+                                 QStringLiteral("The minimal tray program."));
+    parser.process(app);
+    const QStringList paths = parser.positionalArguments();
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    if (paths.size() != 2)
+        parser.showHelp(2);
+
+    const QList<Program> programs
+            = {{QStringLiteral("korvo"), paths.at(0)}, {QStringLiteral("minimal"), paths.at(1)}};
+    TestGateway gateway;
+    gateway.setReply(QStringLiteral("authByIp"), signedIn);
+    gateway.setReply(QStringLiteral("stat"), statReply);
+    if (!gateway.listen()) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:4888: %s\n",
+                     qPrintable(gateway.errorString()));
+        return 1;
+    }
+
+    Bench bench(gateway, parser.value(idleOption).toInt(), parser.isSet(verboseOption));
+    QList<QList<double>> startup(programs.size()), rss(programs.size()), anonymous(programs.size());
+    QList<Idle> idle(programs.size());
+    // Interleaved, so that a slow spell of the machine hits both alike; round 0 only warms the
+    // file cache and is not counted.
+    for (int round = 0; round <= runs; ++round) {
+        for (qsizetype i = 0; i < programs.size(); ++i) {
+            Sample sample;
+            if (!bench.run(programs.at(i), sample, round == runs ? &idle[i] : nullptr))
+                return 1;
+            if (round == 0)
+                continue;
+            startup[i].append(sample.startupMs);
+            rss[i].append(sample.rssMiB);
+            anonymous[i].append(sample.anonymousMiB);
+            std::printf("round %d %-8s start->hello %7.1f ms   RSS %5.1f MiB (anonymous %.1f)\n",
+                        round, qPrintable(programs.at(i).name), sample.startupMs, sample.rssMiB,
+                        sample.anonymousMiB);
+            std::fflush(stdout);
+        }
+    }
+
+    std::printf("\n%-8s %15s %10s %11s %10s %11s\n", "median", "start->hello", "RSS", "anonymous",
+                "idle CPU", "wake-ups");
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        std::printf("%-8s %12.1f ms %6.1f MiB %7.1f MiB %8.3f %% %8.2f /s\n",
+                    qPrintable(programs.at(i).name), median(startup[i]), median(rss[i]),
+                    median(anonymous[i]), idle[i].cpuPercent, idle[i].wakeupsPerSecond);
+    }
+    std::printf("\nkorvo / minimal: start-up %.2f x (target 1.2), memory %.2f x (target 1.1)\n",
+                median(startup[0]) / median(startup[1]), median(rss[0]) / median(rss[1]));
+    return 0;
+}
