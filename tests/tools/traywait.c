@@ -3,10 +3,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
     double seconds = argc > 1 ? atof(argv[1]) : 10.0;
+    /* A display that accepts but never answers must not hang the caller. */
+    alarm((unsigned)seconds + 5);
     struct timespec pause = {0, 50 * 1000 * 1000};
     for (double waited = 0; waited < seconds; waited += 0.05) {
         Display *display = XOpenDisplay(NULL);
