@@ -1,4 +1,5 @@
-/* Waits until an XEmbed tray owns _NET_SYSTEM_TRAY_S<screen>: exit 0 when it does, 1 on time-out. */
+/* Waits until an XEmbed tray owns _NET_SYSTEM_TRAY_S<screen>: exit 0 when it does, 1 on time-out.
+ */
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
