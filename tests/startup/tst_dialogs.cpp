@@ -189,6 +189,9 @@ void TestDialogs::statisticDialogForm()
     QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QCOMPARE(label->text(), QString());
     QVERIFY(!label->wordWrap());
+    // Both labels show text from the gateway: never as markup (no <img src> reading local files).
+    QCOMPARE(statusLabel->textFormat(), Qt::PlainText);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
     verifyOnlyOkButton(dialog);
 
     QCOMPARE(dialog.status(), QString());
