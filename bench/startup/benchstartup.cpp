@@ -1,7 +1,9 @@
-// Start-up benchmark: runs the client and the minimal tray program in turn against an
-// in-process test gateway on 127.0.0.1:4888 and prints, for each, the time from process start
-// to the first "hello" byte at the gateway, the resident memory after sign-in, and the CPU
-// time and wake-ups while signed in and idle.
+// Start-up benchmark: runs the client, the minimal tray program, and the minimal program with the
+// client's sign-in balloon, in turn, against an in-process test gateway on 127.0.0.1:4888 and
+// prints, for each, the time from process start to the first "hello" byte at the gateway, the
+// resident memory after sign-in, and the CPU time and wake-ups while signed in and idle. The
+// targets compare the client with the minimal program; the balloon row shows how much of the
+// difference in memory any program pays that shows text at all.
 //   korvo_bench_startup [--runs N] [--idle SECONDS] [--verbose] KORVO MINIMAL
 // Both programs must trust the test CA through the system store (see run-bench).
 #include "testgateway.h"
@@ -27,6 +29,7 @@ struct Program
 {
     QString name;
     QString path;
+    QStringList extraArguments;
 };
 
 struct Sample
@@ -76,6 +79,14 @@ QByteArray procFile(qint64 pid, const QString &name)
 {
     QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The machine's load over the last minute. Other work on the machine moves the start-up times
+// far more than the programs differ, so the report shows it.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').first() : QByteArray("?");
 }
 
 // A "Key: value ..." line of a /proc status file, as a number (kB for sizes).
@@ -147,7 +158,7 @@ public:
 
         QElapsedTimer clock;
         clock.start();
-        process.start(program.path, arguments);
+        process.start(program.path, arguments + program.extraArguments);
         if (!process.waitForStarted()) {
             std::fprintf(stderr, "cannot start %s: %s\n", qPrintable(program.path),
                          qPrintable(process.errorString()));
@@ -224,8 +235,11 @@ int main(int argc, char **argv)
     if (paths.size() != 2)
         parser.showHelp(2);
 
-    const QList<Program> programs
-            = {{QStringLiteral("korvo"), paths.at(0)}, {QStringLiteral("minimal"), paths.at(1)}};
+    const QList<Program> programs = {
+            {QStringLiteral("korvo"), paths.at(0), {}},
+            {QStringLiteral("minimal"), paths.at(1), {}},
+            {QStringLiteral("min+balloon"), paths.at(1), {QStringLiteral("--balloon")}},
+    };
     TestGateway gateway;
     gateway.setReply(QStringLiteral("authByIp"), signedIn);
     gateway.setReply(QStringLiteral("stat"), statReply);
@@ -236,9 +250,10 @@ int main(int argc, char **argv)
     }
 
     Bench bench(gateway, parser.value(idleOption).toInt(), parser.isSet(verboseOption));
+    const QByteArray loadBefore = loadAverage();
     QList<QList<double>> startup(programs.size()), rss(programs.size()), anonymous(programs.size());
     QList<Idle> idle(programs.size());
-    // Interleaved, so that a slow spell of the machine hits both alike; round 0 only warms the
+    // Interleaved, so that a slow spell of the machine hits all alike; round 0 only warms the
     // file cache and is not counted.
     for (int round = 0; round <= runs; ++round) {
         for (qsizetype i = 0; i < programs.size(); ++i) {
@@ -250,21 +265,26 @@ int main(int argc, char **argv)
             startup[i].append(sample.startupMs);
             rss[i].append(sample.rssMiB);
             anonymous[i].append(sample.anonymousMiB);
-            std::printf("round %d %-8s start->hello %7.1f ms   RSS %5.1f MiB (anonymous %.1f)\n",
+            std::printf("round %d %-11s start->hello %7.1f ms   RSS %5.1f MiB (anonymous %.1f)\n",
                         round, qPrintable(programs.at(i).name), sample.startupMs, sample.rssMiB,
                         sample.anonymousMiB);
             std::fflush(stdout);
         }
     }
 
-    std::printf("\n%-8s %15s %10s %11s %10s %11s\n", "median", "start->hello", "RSS", "anonymous",
+    std::printf("\n%-11s %15s %10s %11s %10s %11s\n", "median", "start->hello", "RSS", "anonymous",
                 "idle CPU", "wake-ups");
     for (qsizetype i = 0; i < programs.size(); ++i) {
-        std::printf("%-8s %12.1f ms %6.1f MiB %7.1f MiB %8.3f %% %8.2f /s\n",
+        std::printf("%-11s %12.1f ms %6.1f MiB %7.1f MiB %8.3f %% %8.2f /s\n",
                     qPrintable(programs.at(i).name), median(startup[i]), median(rss[i]),
                     median(anonymous[i]), idle[i].cpuPercent, idle[i].wakeupsPerSecond);
     }
     std::printf("\nkorvo / minimal: start-up %.2f x (target 1.2), memory %.2f x (target 1.1)\n",
                 median(startup[0]) / median(startup[1]), median(rss[0]) / median(rss[1]));
+    std::printf("korvo / minimal with the sign-in balloon: memory %.2f x\n",
+                median(rss[0]) / median(rss[2]));
+    std::printf("load average (1 min) before %s, after %s: compare start-up times only from an "
+                "otherwise idle machine\n",
+                loadBefore.constData(), loadAverage().constData());
     return 0;
 }
