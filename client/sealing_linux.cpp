@@ -47,10 +47,12 @@ bool isUsableKeyFile(const struct stat &st)
             && st.st_size == static_cast<off_t>(Key().size());
 }
 
-bool readAll(int fd, unsigned char *data, size_t size)
+// Repeats a read or a write until all of it is done; an interrupted call is not a failure.
+template<typename Transfer, typename Byte>
+bool transferAll(Transfer transfer, int fd, Byte *data, size_t size)
 {
     while (size > 0) {
-        const ssize_t n = read(fd, data, size);
+        const ssize_t n = transfer(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -61,18 +63,14 @@ bool readAll(int fd, unsigned char *data, size_t size)
     return true;
 }
 
+bool readAll(int fd, unsigned char *data, size_t size)
+{
+    return transferAll(::read, fd, data, size);
+}
+
 bool writeAll(int fd, const unsigned char *data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return transferAll(::write, fd, data, size);
 }
 
 std::optional<Key> readKey(const std::string &path)
