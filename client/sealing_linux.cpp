@@ -75,7 +75,8 @@ bool writeAll(int fd, const unsigned char *data, size_t size)
 
 std::optional<Key> readKey(const std::string &path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO put at the key's path would block the open until a writer came.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     Key key;

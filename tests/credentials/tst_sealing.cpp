@@ -246,6 +246,7 @@ void TestSealing::unusableKeyIsReplacedWhenSealing_data()
     QTest::newRow("too long") << QStringLiteral("append");
     QTest::newRow("readable by others") << QStringLiteral("chmod");
     QTest::newRow("a link to a key") << QStringLiteral("symlink");
+    QTest::newRow("a named pipe") << QStringLiteral("fifo");
 }
 
 void TestSealing::unusableKeyIsReplacedWhenSealing()
@@ -262,6 +263,9 @@ void TestSealing::unusableKeyIsReplacedWhenSealing()
         key.close();
     } else if (damage == u"chmod") {
         QVERIFY(chmod(QFile::encodeName(keyPath()).constData(), 0644) == 0);
+    } else if (damage == u"fifo") {
+        QVERIFY(key.remove());
+        QVERIFY(mkfifo(QFile::encodeName(keyPath()).constData(), 0600) == 0);
     } else {
         const QString elsewhere = dataHome->path() + QStringLiteral("/elsewhere.key");
         QVERIFY(key.rename(elsewhere));
