@@ -66,6 +66,8 @@ std::string defaultGatewayWith(GetIpForwardTableFn getIpForwardTable)
         if (!table)
             return {};
     }
+    // The second call declares the buffer it gets, also when the first one's stays.
+    size = bufferSize;
     // No third call: a table that grew in between gives no address this time.
     if (getIpForwardTable(table.get(), &size, FALSE) != NO_ERROR)
         return {};

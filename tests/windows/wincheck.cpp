@@ -101,9 +101,11 @@ void checkRouteBuffers()
     check(gatewayFromStandIn({table, grown}) == "" && calledTwiceFromNothing(),
           "a table that grew between the calls: empty, and no third call");
 
-    check(gatewayFromStandIn({table, table}, {ERROR_NO_DATA}) == "" && calledTwiceFromNothing()
+    const std::vector<MIB_IPFORWARDROW> oneRow = {table[1]};
+    check(gatewayFromStandIn({oneRow, oneRow}, {ERROR_NO_DATA}) == "192.168.1.1"
+                  && calledTwiceFromNothing() && standIn.declaredSizes[1] == 60
                   && standIn.buffers[0] == standIn.buffers[1],
-          "another failure of the first call: the second call gets the same buffer");
+          "another failure of the first call: the second call gets the same buffer and its size");
 
     check(gatewayFromStandIn({table, table}, {NO_ERROR, ERROR_NOT_SUPPORTED}) == "",
           "a failing second call: empty");
