@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStringList>
 
 namespace {
@@ -45,6 +46,9 @@ QIcon trayImage(const QString &path)
 
 Korvo::Korvo(const KorvoOptions &options, QWidget *parent)
     : QWidget(parent)
+    , signedInImage(trayImage(QStringLiteral(":/korvo.png")))
+    , connectingImage(trayImage(QStringLiteral(":/korvo_connecting.png")))
+    , disconnectedImage(trayImage(QStringLiteral(":/korvo_noconnect.png")))
 {
     bannerPath = options.bannerPath;
     smallBannerPath = options.smallBannerPath;
@@ -106,9 +110,12 @@ void Korvo::slotConnectToHost()
         return;
     }
 
+    // This attempt replaces a pending retry, which would otherwise lay the connecting look over
+    // a session that this attempt has signed in meanwhile.
+    reconnectTimer.stop();
     saveCredentials();
 
-    trayIcon->setIcon(trayImage(QStringLiteral(":/korvo_connecting.png")));
+    trayIcon->setIcon(connectingImage);
     const QString status = tr("Try connect to ") + address;
     trayIcon->setToolTip(status);
     statisticDialog.setStatus(status);
@@ -162,6 +169,9 @@ void Korvo::slotDisconnect()
 {
     manualLogin = false;
     reconnectTimer.stop();
+    // The window ends the link itself: a failure that the logout runs into is that end, not a
+    // failure to report or to retry after.
+    const QSignalBlocker quiet(client);
     setDisconnected();
     client.close();
 }
@@ -169,6 +179,7 @@ void Korvo::slotDisconnect()
 void Korvo::slotConnected()
 {
     qDebug("Connected to the server");
+    replyJoiner.clear();
     sendAuthStep(HelloState);
 }
 
@@ -217,62 +228,12 @@ void Korvo::slotCloseSocket()
 
 void Korvo::slotData(const QString &data)
 {
-    MessageFields fields;
-    if (!parseMessage(data, fields)) {
-        qDebug("Can't parse JSON");
-        return;
-    }
-
-    const QString type = fields.value(QStringLiteral("type"));
-    const bool positive = fields.value(QStringLiteral("status")) == QLatin1String("true");
-    const QString ip = fields.value(QStringLiteral("ip"));
-
-    if (type == QLatin1String("hello")) {
-        if (state == HelloState)
-            sendAuthStep(StartTlsState);
-    } else if (type == QLatin1String("starttls")) {
-        if (!positive)
-            qDebug("Can't start TLS session!");
-        else if (state == StartTlsState)
-            client.startTls();
-    } else if (type == QLatin1String("authByIp")) {
-        if (positive)
-            setLoggedIn(ip, QString());
-        else if (state == AuthByIpState)
-            sendAuthStep(AuthByDomainState);
-    } else if (type == QLatin1String("authByDomain")) {
-        if (positive)
-            setLoggedIn(ip, QString());
-        else if (state == AuthByDomainState)
-            slotShow();
-    } else if (type == QLatin1String("authByLogin")) {
-        if (positive) {
-            setLoggedIn(ip, loginInput->text());
-            if (!noLogout)
-                changeUserAction->setVisible(true);
-        } else {
-            refuseLogin();
-        }
-    } else if (type == QLatin1String("stat")) {
-        if (positive)
-            showStatusReport(fields.value(QStringLiteral("short")),
-                             fields.value(QStringLiteral("detailed")));
-    } else if (type == QLatin1String("proto")) {
-        if (positive && fields.value(QStringLiteral("version")).toInt(nullptr, 10) > programVersion)
-            showBalloon(tr("New version"), tr("New version of authorization program found"),
-                        QSystemTrayIcon::Information);
-    } else if (type == QLatin1String("baloon")) {
-        const QString severity = fields.value(QStringLiteral("severity"));
-        QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information;
-        if (severity == QLatin1String("warning"))
-            icon = QSystemTrayIcon::Warning;
-        else if (severity == QLatin1String("error"))
-            icon = QSystemTrayIcon::Critical;
-        showBalloon(fields.value(QStringLiteral("title")), fields.value(QStringLiteral("msg")),
-                    icon);
-    } else {
-        showBalloon(QStringLiteral("Error"), QStringLiteral("Proto error"),
-                    QSystemTrayIcon::Critical);
+    const QList<std::optional<MessageFields>> replies = replyJoiner.take(data);
+    for (const std::optional<MessageFields> &fields : replies) {
+        if (fields)
+            handleReply(*fields);
+        else
+            qDebug("Can't parse JSON");
     }
 }
 
@@ -347,9 +308,8 @@ void Korvo::initialize()
     setWindowTitle(tr("Velmar authorization program"));
     settingsDialog.setFixedSize(settingsDialog.size());
 
-    const QIcon icon = trayImage(QStringLiteral(":/korvo.png"));
-    setWindowIcon(icon);
-    trayIcon->setIcon(icon);
+    setWindowIcon(signedInImage);
+    trayIcon->setIcon(signedInImage);
     captionLabel->setPixmap(QPixmap(smallBannerPath));
 
     settings = new QSettings(QStringLiteral("Omnar"), QStringLiteral("Velmar"));
@@ -469,7 +429,7 @@ void Korvo::setDisconnected()
     const QString status = tr("Disconnected");
     trayIcon->setToolTip(status);
     statisticDialog.setStatus(status);
-    trayIcon->setIcon(trayImage(QStringLiteral(":/korvo_noconnect.png")));
+    trayIcon->setIcon(disconnectedImage);
     statisticDialog.setStatistic(QString());
     clearMenu();
     trayMenu->addActions(menuActions);
@@ -492,7 +452,7 @@ void Korvo::setLoggedIn(const QString &address, const QString &userName)
             : tr("User %1 connected from %2").arg(userName, address);
     trayIcon->setToolTip(status);
     statisticDialog.setStatus(status);
-    trayIcon->setIcon(trayImage(QStringLiteral(":/korvo.png")));
+    trayIcon->setIcon(signedInImage);
     statisticDialog.setStatistic(QString());
     clearMenu();
     trayMenu->addActions(menuActions);
@@ -501,6 +461,67 @@ void Korvo::setLoggedIn(const QString &address, const QString &userName)
     hide();
     showBalloon(address, tr("Logged in"), QSystemTrayIcon::Information);
     QTimer::singleShot(VersionQueryMs, this, &Korvo::slotProtoVersion);
+}
+
+void Korvo::handleReply(const MessageFields &fields)
+{
+    const QString type = fields.value(QStringLiteral("type"));
+    // Until TLS is up the peer is unverified: only the replies that lead to TLS count.
+    if (!client.isEncrypted() && type != QLatin1String("hello")
+        && type != QLatin1String("starttls")) {
+        qDebug("Reply before TLS ignored");
+        return;
+    }
+    const bool positive = fields.value(QStringLiteral("status")) == QLatin1String("true");
+    const QString ip = fields.value(QStringLiteral("ip"));
+
+    if (type == QLatin1String("hello")) {
+        if (state == HelloState)
+            sendAuthStep(StartTlsState);
+    } else if (type == QLatin1String("starttls")) {
+        if (!positive)
+            qDebug("Can't start TLS session!");
+        else if (state == StartTlsState)
+            client.startTls();
+    } else if (type == QLatin1String("authByIp")) {
+        if (positive)
+            setLoggedIn(ip, QString());
+        else if (state == AuthByIpState)
+            sendAuthStep(AuthByDomainState);
+    } else if (type == QLatin1String("authByDomain")) {
+        if (positive)
+            setLoggedIn(ip, QString());
+        else if (state == AuthByDomainState)
+            slotShow();
+    } else if (type == QLatin1String("authByLogin")) {
+        if (positive) {
+            setLoggedIn(ip, loginInput->text());
+            if (!noLogout)
+                changeUserAction->setVisible(true);
+        } else {
+            refuseLogin();
+        }
+    } else if (type == QLatin1String("stat")) {
+        if (positive)
+            showStatusReport(fields.value(QStringLiteral("short")),
+                             fields.value(QStringLiteral("detailed")));
+    } else if (type == QLatin1String("proto")) {
+        if (positive && fields.value(QStringLiteral("version")).toInt(nullptr, 10) > programVersion)
+            showBalloon(tr("New version"), tr("New version of authorization program found"),
+                        QSystemTrayIcon::Information);
+    } else if (type == QLatin1String("baloon")) {
+        const QString severity = fields.value(QStringLiteral("severity"));
+        QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information;
+        if (severity == QLatin1String("warning"))
+            icon = QSystemTrayIcon::Warning;
+        else if (severity == QLatin1String("error"))
+            icon = QSystemTrayIcon::Critical;
+        showBalloon(fields.value(QStringLiteral("title")), fields.value(QStringLiteral("msg")),
+                    icon);
+    } else {
+        showBalloon(QStringLiteral("Error"), QStringLiteral("Proto error"),
+                    QSystemTrayIcon::Critical);
+    }
 }
 
 void Korvo::sendAuthStep(int step)
@@ -551,7 +572,8 @@ void Korvo::showStatusReport(const QString &shortText, const QString &detailed)
     qDeleteAll(statActions);
     statActions.clear();
     for (const QString &line : lines) {
-        auto *entry = new QAction(line, this);
+        // A menu entry takes "&" as a shortcut marker; doubled, it shows as sent.
+        auto *entry = new QAction(QString(line).replace(u'&', QLatin1String("&&")), this);
         statActions.append(entry);
         trayMenu->addAction(entry);
     }

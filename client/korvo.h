@@ -2,11 +2,14 @@
 #define KORVO_H
 
 #include "korvooptions.h"
+#include "parsemessage.h"
+#include "replyjoiner.h"
 #include "settingsdialog.h"
 #include "socketclient.h"
 #include "statisticdialog.h"
 #include "ui_korvoui.h"
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QSystemTrayIcon>
@@ -82,6 +85,7 @@ private:
     void clearMenu();
     void setDisconnected();
     void setLoggedIn(const QString &address, const QString &userName);
+    void handleReply(const MessageFields &fields);
     void sendAuthStep(int step);
     void refuseLogin();
     void showStatusReport(const QString &shortText, const QString &detailed);
@@ -121,11 +125,16 @@ private:
     // so that the next report destroys all of them.
     QList<QAction *> statActions;
     SocketClient client;
+    ReplyJoiner replyJoiner;
     QTimer statTimer;
     QTimer reconnectTimer;
     QSettings *settings = nullptr; // no parent: lives until the process ends
     SettingsDialog settingsDialog;
     StatisticDialog statisticDialog;
+    // Built once and reused by every look: each new icon would fill Qt's pixmap cache anew.
+    QIcon signedInImage;
+    QIcon connectingImage;
+    QIcon disconnectedImage;
 };
 
 #endif // KORVO_H

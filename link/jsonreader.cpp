@@ -4,6 +4,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace {
 
 bool isWhitespace(char16_t c)
@@ -47,6 +49,7 @@ public:
     explicit JsonReader(const QString &text);
 
     std::optional<QHash<QString, QString>> readMembers();
+    bool endsInsideObject();
 
 private:
     bool readValue(QString *form, int depth);
@@ -81,6 +84,14 @@ std::optional<QHash<QString, QString>> JsonReader::readMembers()
     if (!read || !atEnd())
         return std::nullopt;
     return members;
+}
+
+// Every read stops where it fails, so a read that fails at the end of the text failed only for
+// want of more text.
+bool JsonReader::endsInsideObject()
+{
+    skipWhitespace();
+    return !atEnd() && *m_pos == u'{' && !readObject(nullptr, 1) && atEnd();
 }
 
 bool JsonReader::readValue(QString *form, int depth)
@@ -218,9 +229,9 @@ bool JsonReader::readEscape(QString *form)
         unit = u'\t';
         break;
     case u'u':
-        if (m_end - m_pos < 4)
-            return false;
         for (int i = 0; i < 4; ++i, ++m_pos) {
+            if (atEnd())
+                return false;
             const int digit = hexDigitValue(m_pos->unicode());
             if (digit < 0)
                 return false;
@@ -258,11 +269,15 @@ bool JsonReader::readNumber(QString *form)
     return true;
 }
 
+// A word cut short by the end of the text is read as far as it goes.
 bool JsonReader::readWord(QLatin1String word, QString *form)
 {
-    if (m_end - m_pos < word.size() || QStringView(m_pos, word.size()) != word)
+    const qsizetype available = std::min<qsizetype>(m_end - m_pos, word.size());
+    if (QStringView(m_pos, available) != word.left(available))
         return false;
-    m_pos += word.size();
+    m_pos += available;
+    if (available < word.size())
+        return false;
     if (form)
         form->append(word);
     return true;
@@ -295,4 +310,9 @@ bool JsonReader::take(char16_t c)
 std::optional<QHash<QString, QString>> readJsonMembers(const QString &text)
 {
     return JsonReader(text).readMembers();
+}
+
+bool isUnfinishedJsonObject(const QString &text)
+{
+    return JsonReader(text).endsInsideObject();
 }

@@ -22,4 +22,8 @@ constexpr int maxJsonDepth = 512;
 // element as empty text).
 std::optional<QHash<QString, QString>> readJsonMembers(const QString &text);
 
+// True when the text is the beginning of one JSON object cut short: reading it reaches the end of
+// the text inside the object without meeting anything else wrong, so more text could complete it.
+bool isUnfinishedJsonObject(const QString &text);
+
 #endif // JSONREADER_H

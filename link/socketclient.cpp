@@ -112,6 +112,11 @@ bool SocketClient::isConnected() const
     return socket.state() == QAbstractSocket::ConnectedState;
 }
 
+bool SocketClient::isEncrypted() const
+{
+    return socket.isEncrypted();
+}
+
 void SocketClient::slotError(QAbstractSocket::SocketError socketError)
 {
     emit error(QString::fromLatin1(errorText(socketError)));

@@ -26,6 +26,8 @@ public:
     // Ends the connection or abandons the attempt in progress.
     void close();
     bool isConnected() const;
+    // True from encrypted() until the connection ends: only then is the peer verified.
+    bool isEncrypted() const;
 
 signals:
     void connected();

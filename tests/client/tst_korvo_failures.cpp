@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 // Failures of the link, the retry 3000 ms later, and the ways the cycle ends.
 class TestKorvoFailures : public QObject
@@ -19,6 +20,10 @@ private slots:
     void droppedSessionIsReportedWhenTheRetryFails();
     void droppedSessionThenSuccessfulRetry();
     void disconnectWhileWaiting();
+    void closingAResetLinkEndsTheCycle_data();
+    void closingAResetLinkEndsTheCycle();
+    void handStartedAttemptReplacesTheRetry();
+    void looksReuseTheirImages();
     void emptyAddress();
     void trayActivation_data();
     void trayActivation();
@@ -158,6 +163,69 @@ void TestKorvoFailures::disconnectWhileWaiting()
     QCOMPARE(h.gateway.connectionCount(), 0);
     QCOMPARE(h.balloons.balloons.size(), 1);
     QCOMPARE(h.trayIcon()->toolTip(), disconnected);
+}
+
+void TestKorvoFailures::closingAResetLinkEndsTheCycle_data()
+{
+    QTest::addColumn<QByteArray>("slot");
+    QTest::newRow("Disconnect") << QByteArray("slotDisconnect");
+    QTest::newRow("login window") << QByteArray("slotShow");
+}
+
+// The gateway resets the session and the user ends it before the window has read the reset:
+// the logout's write fails inside the window's own closing, which must not start a retry.
+void TestKorvoFailures::closingAResetLinkEndsTheCycle()
+{
+    QFETCH(QByteArray, slot);
+
+    KorvoHarness h;
+    answerSignIn(h.gateway);
+    h.start();
+    QVERIFY(waitForTooltip(h, signedIn));
+    QVERIFY(h.balloons.waitForCount(1));
+
+    h.gateway.resetConnection();
+    QThread::msleep(200); // the reset reaches the client's socket; its event loop stays still
+    QVERIFY(h.invoke(slot.constData()));
+
+    QTest::qWait(4000);
+    QCOMPARE(h.gateway.connectionCount(), 1);
+    QCOMPARE(balloonTexts(h), QStringList({"Logged in"}));
+    QCOMPARE(h.trayIcon()->toolTip(), disconnected);
+}
+
+void TestKorvoFailures::handStartedAttemptReplacesTheRetry()
+{
+    KorvoHarness h(KorvoHarness::Gateway::NotListening);
+    h.start();
+    QVERIFY(h.balloons.waitForCount(1));
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
+
+    answerSignIn(h.gateway);
+    QVERIFY(h.gateway.listen());
+    h.connectBtn()->click();
+    QVERIFY(waitForTooltip(h, signedIn, 2500));
+
+    QTest::qWait(qMax(0, int(4000 - sinceFailure.elapsed())));
+    QCOMPARE(h.trayIcon()->toolTip(), signedIn);
+    QCOMPARE(iconImage(h.trayIcon()->icon()), resourceIconImage(QStringLiteral(":/korvo.png")));
+    QCOMPARE(h.gateway.connectionCount(), 1);
+}
+
+// Each look shows the one image built for it, not a new copy that Qt would cache again.
+void TestKorvoFailures::looksReuseTheirImages()
+{
+    KorvoHarness h(KorvoHarness::Gateway::NotListening);
+    h.start();
+    const qint64 connecting = h.trayIcon()->icon().cacheKey();
+    QVERIFY(waitForTooltip(h, disconnected));
+    const qint64 failed = h.trayIcon()->icon().cacheKey();
+
+    QVERIFY(h.invoke("slotConnectToHost"));
+    QCOMPARE(h.trayIcon()->icon().cacheKey(), connecting);
+    QVERIFY(waitForTooltip(h, disconnected));
+    QCOMPARE(h.trayIcon()->icon().cacheKey(), failed);
 }
 
 void TestKorvoFailures::emptyAddress()

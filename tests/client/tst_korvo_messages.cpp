@@ -16,6 +16,7 @@ private slots:
     void initTestCase();
 
     void undecodableTextIsOnlyLogged();
+    void replyWrittenInPieces();
     void repliesOutOfTurnAreIgnored_data();
     void repliesOutOfTurnAreIgnored();
     void ipSignInAcceptedDuringDomainStep();
@@ -25,6 +26,9 @@ private slots:
     void refusedPasswordSignInWhileSignedIn();
     void statusReport_data();
     void statusReport();
+    void statusLinesShowAmpersands_data();
+    void statusLinesShowAmpersands();
+    void longReportOverTls();
     void nextReportDestroysTheLastOnesEntries();
     void refusedReportChangesNothing();
     void newVersion_data();
@@ -121,7 +125,7 @@ void TestKorvoMessages::undecodableTextIsOnlyLogged()
     QVERIFY(reach(h, Step::SignedIn));
     const QStringList menuBefore = entryTexts(h.trayMenu()->actions());
 
-    h.gateway.send(R"({"type":"baloon","title":"T","msg":)");
+    h.gateway.send(R"({"type":"baloon","title":"T","msg":})");
     QTRY_COMPARE(h.messages.lines(), QStringList({"Can't parse JSON"}));
     QVERIFY(h.deliver("not json"));
     QCOMPARE(h.messages.lines(), QStringList({"Can't parse JSON", "Can't parse JSON"}));
@@ -132,6 +136,21 @@ void TestKorvoMessages::undecodableTextIsOnlyLogged()
     QCOMPARE(entryTexts(h.trayMenu()->actions()), menuBefore);
     QVERIFY(h.gateway.isConnected());
     QCOMPARE(h.gateway.lastConnection(), handshake + authByIp);
+}
+
+void TestKorvoMessages::replyWrittenInPieces()
+{
+    KorvoHarness h;
+    h.gateway.removeReply(QStringLiteral("hello"));
+    h.start();
+    QVERIFY(h.gateway.waitForReceived(R"({"type":"hello"})"));
+
+    QList<QByteArray> bytes;
+    for (const char byte : QByteArray(R"({"type":"hello"})"))
+        bytes.append(QByteArray(1, byte));
+    h.gateway.sendInParts(bytes, 20);
+    QVERIFY(h.gateway.waitForReceived(handshake));
+    QVERIFY(!h.messages.lines().contains(QStringLiteral("Can't parse JSON")));
 }
 
 void TestKorvoMessages::repliesOutOfTurnAreIgnored_data()
@@ -314,6 +333,40 @@ void TestKorvoMessages::statusReport()
              entries + QStringList({"-", "Disconnect", "Status", "-", "Settings", "-", "Quit"}));
 }
 
+void TestKorvoMessages::statusLinesShowAmpersands_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("one") << QStringLiteral("Traffic & time");
+    QTest::newRow("two") << QStringLiteral("R&&D");
+    QTest::newRow("last") << QStringLiteral("A&");
+}
+
+void TestKorvoMessages::statusLinesShowAmpersands()
+{
+    QFETCH(QString, line);
+
+    KorvoHarness h;
+    QVERIFY(reach(h, Step::SignedIn));
+    QVERIFY(h.deliver(statReply(line, "")));
+    QCOMPARE(h.trayMenu()->actions().constFirst()->iconText(), line);
+}
+
+// Inside TLS the reply reaches the window in records of at most 4 KB.
+void TestKorvoMessages::longReportOverTls()
+{
+    KorvoHarness h;
+    QVERIFY(reach(h, Step::SignedIn));
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines.append(QStringLiteral("Line %1: Трафик за сутки").arg(i));
+    const QByteArray report = statReply(lines.join(u'\n'), QByteArray(4000, 'd'));
+    QVERIFY(report.size() > 20000);
+
+    h.gateway.send(report);
+    QTRY_COMPARE(entryTexts(h.trayMenu()->actions()), lines + fixedPart);
+    QCOMPARE(h.messages.lines(), QStringList());
+}
+
 void TestKorvoMessages::nextReportDestroysTheLastOnesEntries()
 {
     KorvoHarness h;
@@ -330,10 +383,14 @@ void TestKorvoMessages::nextReportDestroysTheLastOnesEntries()
     QCOMPARE(entryTexts(h.trayMenu()->actions()), QStringList({"three"}) + fixedPart);
     const QPointer<QAction> second = h.trayMenu()->actions().constFirst();
 
-    // The disconnected look takes the entry out of the menu; the next report still ends it.
+    // The disconnected look takes the entry out of the menu; the next session's first report
+    // still ends it.
     QVERIFY(h.invoke("slotDisconnect"));
     QVERIFY(!second.isNull());
     QVERIFY(!h.trayMenu()->actions().contains(second.data()));
+    h.connectBtn()->click();
+    QVERIFY(h.balloons.waitForCount(2));
+    QVERIFY(!second.isNull());
     QVERIFY(h.deliver(statReply(QStringLiteral("four"), "")));
     QVERIFY(second.isNull());
     QCOMPARE(h.trayMenu()->actions().constFirst()->text(), QStringLiteral("four"));

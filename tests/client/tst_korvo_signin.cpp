@@ -29,6 +29,7 @@ private slots:
     void sessionRequests();
     void noRequestsWhileNotSignedIn();
     void encryptedOutsideStartTls();
+    void repliesBeforeTlsAreIgnored();
     void connectedWhileSignedIn();
 };
 
@@ -366,6 +367,34 @@ void TestKorvoSignIn::encryptedOutsideStartTls()
     QVERIFY(h.invoke("slotEncrypted"));
     QCOMPARE(h.messages.lines(), QStringList({"Encrypted", "Bad login proto"}));
     QTest::qWait(200);
+    QCOMPARE(h.gateway.lastConnection(), handshake + authByIp);
+}
+
+// Before TLS the peer is unverified: a sign-in or a notice it sends then counts for nothing.
+void TestKorvoSignIn::repliesBeforeTlsAreIgnored()
+{
+    KorvoHarness h;
+    const QByteArray signIn = reply("authByIp", "true", R"(,"ip":"6.6.6.6")");
+    const QByteArray notice = R"({"type":"baloon","title":"Pay here","msg":"now"})";
+    h.gateway.setReply(QStringLiteral("hello"), signIn);
+    h.start();
+    QVERIFY(h.gateway.waitForReceived(hello));
+    h.gateway.send(notice);
+    QTest::qWait(150);
+    h.gateway.send(reply("nonsense", "true"));
+    QTest::qWait(150);
+    QCOMPARE(h.trayIcon()->toolTip(), QStringLiteral("Try connect to 127.0.0.1"));
+    QCOMPARE(h.balloons.balloons.size(), 0);
+    QCOMPARE(h.gateway.lastConnection(), hello);
+    QVERIFY(!h.gateway.isEncrypted());
+
+    // The same replies once TLS is up.
+    h.gateway.setReply(QStringLiteral("authByIp"), signIn);
+    h.gateway.send(hello);
+    QVERIFY(waitForSignIn(h, QStringLiteral("Connected from 6.6.6.6")));
+    h.gateway.send(notice);
+    QVERIFY(h.balloons.waitForCount(2));
+    QCOMPARE(h.balloons.balloons[1].title, QStringLiteral("Pay here"));
     QCOMPARE(h.gateway.lastConnection(), handshake + authByIp);
 }
 

@@ -4,6 +4,8 @@
 #include <QSslKey>
 #include <QTest>
 
+#include <sys/socket.h>
+
 namespace {
 
 const QByteArray typeMarker = R"("type":")";
@@ -159,6 +161,16 @@ void TestGateway::abortConnection()
 {
     if (current)
         current->abort();
+}
+
+void TestGateway::resetConnection()
+{
+    if (!current)
+        return;
+    // Lingering for no time turns the close into a reset.
+    const linger reset {1, 0};
+    setsockopt(int(current->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    current->abort();
 }
 
 bool TestGateway::waitForConnection(int count, int timeoutMs)

@@ -57,7 +57,8 @@ public:
     void sendInParts(const QList<QByteArray> &parts, int pauseMs = 50); // one write each, paused
     void startTls(); // server side of the handshake, without a "starttls" answer
     void closeConnection(); // orderly close
-    void abortConnection(); // reset
+    void abortConnection(); // drops it at once, without an orderly TLS or TCP close
+    void resetConnection(); // a TCP reset (RST): the client's next write fails at once
 
     // Bounded waits that keep the event loop running. They return whether it happened.
     bool waitForConnection(int count = 1, int timeoutMs = 5000);

@@ -393,12 +393,15 @@ void TestSocketClient::isConnectedThroughTheHandshake()
     QVERIFY(spies.data.wait(5000));
     client.startTls();
     QVERIFY(client.isConnected());
+    QVERIFY(!client.isEncrypted());
     QVERIFY(spies.encrypted.wait(5000));
     QVERIFY(client.isConnected());
+    QVERIFY(client.isEncrypted());
     QCOMPARE(seen, (QList<bool> {true, true}));
 
     client.close();
     QVERIFY(!client.isConnected());
+    QVERIFY(!client.isEncrypted());
     QVERIFY(spies.error.isEmpty());
 }
 
@@ -736,11 +739,13 @@ void TestSocketClient::newConnectionStartsInPlainText()
     QVERIFY(gateway.waitForReceived(helloBytes));
     QCOMPARE(gateway.lastConnection(), helloBytes);
     QVERIFY(!gateway.isEncrypted());
+    QVERIFY(!client.isEncrypted());
 
     // And the new connection can be upgraded in its turn.
     const qsizetype encryptedBefore = spies.encrypted.size();
     QVERIFY(upgrade(client, spies));
     QCOMPARE(spies.encrypted.size(), encryptedBefore + 1);
+    QVERIFY(client.isEncrypted());
     QVERIFY(gateway.waitForEncrypted());
 }
 
