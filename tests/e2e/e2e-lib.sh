@@ -1,9 +1,10 @@
 # shellcheck shell=bash
-# Shared by run-e2e and bench/startup/run-bench: bounded waits, a trust store that holds the
-# test CA, network namespaces joined by a veth pair, the scripted gateway, the client process,
-# and reading the virtual screen. Needs: E2E_TMP (a private temporary folder).
+# Shared by run-e2e, bench/startup/run-bench and scripts/lib/demo: bounded waits, a trust store
+# that holds the test CA, network namespaces joined by a veth pair, phases run inside the client's
+# namespace, the scripted gateway, the client process, and reading the virtual screen.
+# Needs: E2E_TMP (a private temporary folder). E2E_PREFIX names the script in its messages.
 
-say() { echo "e2e: $*" >&2; }
+say() { echo "${E2E_PREFIX:-e2e}: $*" >&2; }
 fail() {
     say "FAIL: $*"
     exit 1
@@ -51,6 +52,17 @@ make_server_certificate() {
     chmod 600 "$out.key"
 }
 
+# make_gateway_trust CA_DIR: in $E2E_TMP, a trust store that also holds the test CA
+# (TRUST_STORE, for client_start) and a certificate for the gateway's address signed by it
+# (GATEWAY_CERT, for gateway_start).
+make_gateway_trust() {
+    TRUST_STORE=$E2E_TMP/certs
+    GATEWAY_CERT=$E2E_TMP/gateway
+    make_trust_store "$1/ca.crt" "$TRUST_STORE"
+    make_server_certificate "$1" "$GATEWAY_CERT" "$GATEWAY_ADDRESS"
+    export TRUST_STORE GATEWAY_CERT
+}
+
 # TRUSTING STORE COMMAND...: runs COMMAND in a private mount namespace whose /etc/ssl/certs is
 # STORE. Every step execs, so COMMAND keeps the process id of whoever starts it.
 TRUSTING=(unshare -m --propagation private sh -c 'mount --bind "$0" /etc/ssl/certs && exec "$@"')
@@ -83,7 +95,52 @@ drop_namespaces() {
     NS_CLIENT='' NS_GATEWAY=''
 }
 
+# drop_stale_namespaces: namespaces left by an earlier run that was killed outright (the process
+# whose id ends their name is gone).
+drop_stale_namespaces() {
+    local name
+    for name in $(ip netns list 2>/dev/null | sed -n 's/^\(korvo-\(gw\|cl\)-[0-9]*\).*/\1/p'); do
+        kill -0 "${name##*-}" 2>/dev/null || ip netns del "$name"
+    done
+}
+
+# --- Phases in the client's namespace ----------------------------------------------------------
+
+# in_client_namespace COMMAND...: runs COMMAND in the client's network namespace. The display and
+# every X client (tray host, xdotool, the client itself) run there, where they meet on the X
+# server's abstract socket; the server's path socket goes to a private /tmp/.X11-unix, so no
+# other display on the machine is touched. It execs, so run it in a subshell or in the background.
+in_client_namespace() {
+    [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+    exec ip netns exec "$NS_CLIENT" unshare -m --propagation private \
+        sh -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec "$@"' x11 "$@"
+}
+
+# run_phase COMMAND...: runs COMMAND in the client's namespace in the background, so that a
+# signal reaches this shell at once; stop_phase, trapped for the signal, passes it on, and the
+# phase's own traps end its processes.
+PHASE_PID=''
+run_phase() {
+    in_client_namespace "$@" &
+    PHASE_PID=$!
+    wait "$PHASE_PID"
+    local status=$?
+    PHASE_PID=
+    return $status
+}
+stop_phase() { # [EXIT STATUS]
+    [ -n "$PHASE_PID" ] && kill "$PHASE_PID" 2>/dev/null && wait "$PHASE_PID"
+    exit "${1:-143}"
+}
+
 # --- The scripted gateway ----------------------------------------------------------------------
+
+# stat_reply LINES DETAILED: a positive status report. "short" is base64 of the UTF-8 LINES;
+# DETAILED goes into the JSON string as it is (a line break written as \n).
+stat_reply() {
+    printf '{"type":"stat","status":"true","short":"%s","detailed":"%s"}' \
+        "$(printf %s "$1" | base64 -w0)" "$2"
+}
 
 GATEWAY_PID='' GATEWAY_FD='' GATEWAY_RECORD='' GATEWAY_EVENTS=''
 
