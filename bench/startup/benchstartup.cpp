@@ -3,8 +3,10 @@
 // prints, for each, the time from process start to the first "hello" byte at the gateway, the
 // resident memory after sign-in, and the CPU time and wake-ups while signed in and idle. The
 // targets compare the client with the minimal program; the balloon row shows how much of the
-// difference in memory any program pays that shows text at all.
-//   korvo_bench_startup [--runs N] [--idle SECONDS] [--verbose] KORVO MINIMAL
+// difference in memory any program pays that shows text at all. Last, two more starts of the client
+// go through attempt/failure cycles and sign-in/drop cycles and show how its resident memory grows
+// per cycle.
+//   korvo_bench_startup [--runs N] [--idle SECONDS] [--cycles N] [--verbose] KORVO MINIMAL
 // Both programs must trust the test CA through the system store (see run-bench).
 #include "testgateway.h"
 
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -45,6 +48,17 @@ struct Idle
     double wakeupsPerSecond = 0;
 };
 
+enum class CycleKind { AttemptFailure, SignInDrop };
+
+// Resident memory, in KiB, at the same point of a cycle: before the counted cycles and after them.
+struct Cycles
+{
+    qint64 rssBeforeKiB = 0;
+    qint64 rssAfterKiB = 0;
+    qint64 anonymousBeforeKiB = 0;
+    qint64 anonymousAfterKiB = 0;
+};
+
 const QStringList arguments = {QStringLiteral("--server"), QStringLiteral("127.0.0.1")};
 const QByteArray signedIn = R"({"type":"authByIp","status":"true","ip":"127.0.0.1"})";
 const QByteArray statReply
@@ -52,6 +66,18 @@ const QByteArray statReply
 // After the sign-in reply: time for the client to show its signed-in look.
 constexpr int settleMs = 2000;
 constexpr int startTimeoutMs = 20000;
+// The sign-in balloon shows for 10 s, and its painting and closing are no idle work. The idle
+// window starts by the clock, a second after the balloon's time is up, rather than by watching the
+// screen for its window.
+constexpr int balloonMs = 10000;
+constexpr int balloonClosedMs = balloonMs + 1000;
+// The client tries again this long after a failure.
+constexpr int retryMs = 3000;
+// Within a cycle, after the last reply or drop: time to show the look that follows it.
+constexpr int cycleLookMs = 300;
+// Cycles before the first reading: the late lost-connection balloon, the first "Can't connect"
+// balloon and the first TLS session are one-off.
+constexpr int warmUpCycles = 3;
 
 // Runs the event loop until done() holds after one of the gateway's bursts, or the time is up.
 bool runUntil(TestGateway &gateway, const std::function<bool()> &done, int timeoutMs)
@@ -108,15 +134,26 @@ qint64 cpuTicks(qint64 pid)
     return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : 0;
 }
 
-// Voluntary context switches of all threads: how often the process went to sleep and woke.
-qint64 wakeups(qint64 pid)
+// Voluntary context switches per thread: how often each went to sleep and woke.
+QHash<QString, qint64> wakeups(qint64 pid)
 {
-    qint64 total = 0;
+    QHash<QString, qint64> counts;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QByteArray status = procFile(pid, QStringLiteral("task/%1/status").arg(task));
-        total += statusValue(status, "voluntary_ctxt_switches");
+        counts.insert(task, statusValue(status, "voluntary_ctxt_switches"));
     }
+    return counts;
+}
+
+// The wake-ups between two readings. /proc keeps no total for the process, and a thread that ends
+// in between takes its count with it (two short-lived threads that come with the sign-in balloon
+// end inside the window), so only the threads there at the end count.
+qint64 wakeupsBetween(const QHash<QString, qint64> &before, const QHash<QString, qint64> &after)
+{
+    qint64 total = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        total += it.value() - before.value(it.key(), 0);
     return total;
 }
 
@@ -139,8 +176,9 @@ public:
     {
     }
 
-    // One start of the program; with idle, also the idle figures while signed in.
-    bool run(const Program &program, Sample &sample, Idle *idle)
+    // One start of the program; then, while it is signed in, the work asked for (if any).
+    bool run(const Program &program, Sample &sample,
+             const std::function<bool(qint64 pid)> &whileSignedIn = {})
     {
         gateway.clearRecord();
         QTemporaryDir home;
@@ -174,13 +212,15 @@ public:
                           gateway,
                           [&] { return gateway.lastConnection().contains(R"("authByIp")"); },
                           startTimeoutMs);
+        bool done = signedInNow;
         if (signedInNow) {
+            signedInClock.start();
             pause(settleMs);
             const QByteArray status = procFile(process.processId(), QStringLiteral("status"));
             sample.rssMiB = statusValue(status, "VmRSS") / 1024.0;
             sample.anonymousMiB = statusValue(status, "RssAnon") / 1024.0;
-            if (idle)
-                measureIdle(process.processId(), *idle);
+            if (whileSignedIn)
+                done = whileSignedIn(process.processId());
         } else {
             std::fprintf(stderr, "%s did not sign in; the gateway got '%s'\n",
                          qPrintable(program.name), gateway.lastConnection().constData());
@@ -189,26 +229,104 @@ public:
         if (!process.waitForFinished(5000))
             process.kill();
         process.waitForFinished(2000);
-        return signedInNow;
+        return done;
     }
 
-private:
     void measureIdle(qint64 pid, Idle &idle)
     {
+        pause(std::max<qint64>(0, balloonClosedMs - signedInClock.elapsed()));
         const qint64 ticksBefore = cpuTicks(pid);
-        const qint64 wakeupsBefore = wakeups(pid);
+        const QHash<QString, qint64> wakeupsBefore = wakeups(pid);
         QElapsedTimer clock;
         clock.start();
         pause(idleSeconds * 1000);
         const double seconds = clock.nsecsElapsed() / 1e9;
         const double cpuSeconds = double(cpuTicks(pid) - ticksBefore) / sysconf(_SC_CLK_TCK);
         idle.cpuPercent = 100.0 * cpuSeconds / seconds;
-        idle.wakeupsPerSecond = (wakeups(pid) - wakeupsBefore) / seconds;
+        const QHash<QString, qint64> wakeupsAfter = wakeups(pid);
+        idle.wakeupsPerSecond = wakeupsBetween(wakeupsBefore, wakeupsAfter) / seconds;
+    }
+
+    // Cycles of a signed-in client, read at the same point of a cycle.
+    bool measureCycles(qint64 pid, CycleKind kind, int count, Cycles &cycles)
+    {
+        const auto run = [&](int n) {
+            return kind == CycleKind::SignInDrop ? signInDropCycles(n) : attemptFailureCycles(n);
+        };
+        QMetaObject::Connection dropping;
+        if (kind == CycleKind::AttemptFailure) {
+            gateway.removeReply(QStringLiteral("hello"));
+            dropping = QObject::connect(&gateway, &TestGateway::bytesReceived, &gateway,
+                                        [this] { gateway.abortConnection(); });
+            gateway.abortConnection();
+        }
+        bool done = run(warmUpCycles);
+        QByteArray status = procFile(pid, QStringLiteral("status"));
+        cycles.rssBeforeKiB = statusValue(status, "VmRSS");
+        cycles.anonymousBeforeKiB = statusValue(status, "RssAnon");
+        done = done && run(count);
+        status = procFile(pid, QStringLiteral("status"));
+        cycles.rssAfterKiB = statusValue(status, "VmRSS");
+        cycles.anonymousAfterKiB = statusValue(status, "RssAnon");
+        if (kind == CycleKind::AttemptFailure) {
+            QObject::disconnect(dropping);
+            gateway.setReply(QStringLiteral("hello"), R"({"type":"hello"})");
+        }
+        return done;
+    }
+
+private:
+    // Each cycle: the client's retry connects, says "hello" and is dropped at once: its connecting
+    // look, then its disconnected look, and no balloon once that failure has been reported. The
+    // retry wait sets the pace: a cycle takes 3.3 s.
+    bool attemptFailureCycles(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int connections = gateway.connectionCount();
+            const bool dropped = runUntil(
+                    gateway,
+                    [&] {
+                        return gateway.connectionCount() > connections && !gateway.isConnected();
+                    },
+                    retryMs + startTimeoutMs);
+            if (!dropped) {
+                std::fprintf(stderr, "no attempt %d after a failure\n", i + 1);
+                return false;
+            }
+            pause(cycleLookMs);
+        }
+        return true;
+    }
+
+    // Each cycle: the gateway drops the signed-in connection; the client shows its disconnected
+    // look, retries by itself after 3 s with its connecting look, and the gateway signs it in by
+    // address again (signed-in look, balloon). The retry wait sets the pace: a cycle takes 3.3 s.
+    bool signInDropCycles(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int connections = gateway.connectionCount();
+            gateway.abortConnection();
+            const bool again = runUntil(
+                    gateway,
+                    [&] {
+                        return gateway.connectionCount() > connections
+                                && gateway.lastConnection().contains(R"("authByIp")");
+                    },
+                    retryMs + startTimeoutMs);
+            if (!again) {
+                std::fprintf(stderr, "no sign-in after drop %d; the gateway got '%s'\n", i + 1,
+                             gateway.lastConnection().constData());
+                return false;
+            }
+            pause(cycleLookMs);
+        }
+        return true;
     }
 
     TestGateway &gateway;
     int idleSeconds;
     bool verbose;
+    QElapsedTimer signedInClock;
 };
 
 } // namespace
@@ -223,15 +341,21 @@ int main(int argc, char **argv)
     const QCommandLineOption idleOption(QStringLiteral("idle"),
                                         QStringLiteral("Idle seconds measured while signed in."),
                                         QStringLiteral("seconds"), QStringLiteral("20"));
+    const QCommandLineOption cyclesOption(
+            QStringLiteral("cycles"),
+            QStringLiteral("Attempt/failure and sign-in/drop cycles of the client, 3.3 s each "
+                           "(0: none)."),
+            QStringLiteral("n"), QStringLiteral("50"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Show the programs' own messages."));
-    parser.addOptions({runsOption, idleOption, verboseOption});
+    parser.addOptions({runsOption, idleOption, cyclesOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("korvo"), QStringLiteral("The client binary."));
     parser.addPositionalArgument(QStringLiteral("minimal"),
                                  QStringLiteral("The minimal tray program."));
     parser.process(app);
     const QStringList paths = parser.positionalArguments();
     const int runs = std::max(1, parser.value(runsOption).toInt());
+    const int cycleCount = std::max(0, parser.value(cyclesOption).toInt());
     if (paths.size() != 2)
         parser.showHelp(2);
 
@@ -258,7 +382,14 @@ int main(int argc, char **argv)
     for (int round = 0; round <= runs; ++round) {
         for (qsizetype i = 0; i < programs.size(); ++i) {
             Sample sample;
-            if (!bench.run(programs.at(i), sample, round == runs ? &idle[i] : nullptr))
+            std::function<bool(qint64)> whileSignedIn;
+            if (round == runs) {
+                whileSignedIn = [&](qint64 pid) {
+                    bench.measureIdle(pid, idle[i]);
+                    return true;
+                };
+            }
+            if (!bench.run(programs.at(i), sample, whileSignedIn))
                 return 1;
             if (round == 0)
                 continue;
@@ -272,6 +403,19 @@ int main(int argc, char **argv)
         }
     }
 
+    const QList<std::pair<CycleKind, const char *>> cycleKinds
+            = {{CycleKind::AttemptFailure, "attempt/failure"},
+               {CycleKind::SignInDrop, "sign-in/drop"}};
+    QList<Cycles> cycles(cycleKinds.size());
+    for (qsizetype k = 0; cycleCount > 0 && k < cycleKinds.size(); ++k) {
+        Sample sample;
+        const auto measure = [&](qint64 pid) {
+            return bench.measureCycles(pid, cycleKinds.at(k).first, cycleCount, cycles[k]);
+        };
+        if (!bench.run(programs.at(0), sample, measure))
+            return 1;
+    }
+
     std::printf("\n%-11s %15s %10s %11s %10s %11s\n", "median", "start->hello", "RSS", "anonymous",
                 "idle CPU", "wake-ups");
     for (qsizetype i = 0; i < programs.size(); ++i) {
@@ -283,6 +427,16 @@ int main(int argc, char **argv)
                 median(startup[0]) / median(startup[1]), median(rss[0]) / median(rss[1]));
     std::printf("korvo / minimal with the sign-in balloon: memory %.2f x\n",
                 median(rss[0]) / median(rss[2]));
+    std::printf("idle CPU and wake-ups: %d s signed in, from %d s after sign-in (balloon closed)\n",
+                parser.value(idleOption).toInt(), balloonClosedMs / 1000);
+    for (qsizetype k = 0; cycleCount > 0 && k < cycleKinds.size(); ++k) {
+        const Cycles &c = cycles.at(k);
+        std::printf("korvo, %d %s cycles (after %d more): RSS %.1f -> %.1f MiB, %+.1f KiB "
+                    "per cycle (anonymous %+.1f KiB per cycle)\n",
+                    cycleCount, cycleKinds.at(k).second, warmUpCycles, c.rssBeforeKiB / 1024.0,
+                    c.rssAfterKiB / 1024.0, double(c.rssAfterKiB - c.rssBeforeKiB) / cycleCount,
+                    double(c.anonymousAfterKiB - c.anonymousBeforeKiB) / cycleCount);
+    }
     std::printf("load average (1 min) before %s, after %s: compare start-up times only from an "
                 "otherwise idle machine\n",
                 loadBefore.constData(), loadAverage().constData());
