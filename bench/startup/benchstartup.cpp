@@ -50,13 +50,17 @@ struct Idle
 
 enum class CycleKind { AttemptFailure, SignInDrop };
 
-// Resident memory, in KiB, at the same point of a cycle: before the counted cycles and after them.
+struct Memory
+{
+    qint64 rssKiB = 0;
+    qint64 anonymousKiB = 0; // the private part of the resident memory: heap, stacks
+};
+
+// Resident memory at the same point of a cycle: before the counted cycles and after them.
 struct Cycles
 {
-    qint64 rssBeforeKiB = 0;
-    qint64 rssAfterKiB = 0;
-    qint64 anonymousBeforeKiB = 0;
-    qint64 anonymousAfterKiB = 0;
+    Memory before;
+    Memory after;
 };
 
 const QStringList arguments = {QStringLiteral("--server"), QStringLiteral("127.0.0.1")};
@@ -123,6 +127,12 @@ qint64 statusValue(const QByteArray &status, const QByteArray &key)
             return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+Memory memoryOf(qint64 pid)
+{
+    const QByteArray status = procFile(pid, QStringLiteral("status"));
+    return {statusValue(status, "VmRSS"), statusValue(status, "RssAnon")};
 }
 
 // User plus system time, in clock ticks.
@@ -216,9 +226,9 @@ public:
         if (signedInNow) {
             signedInClock.start();
             pause(settleMs);
-            const QByteArray status = procFile(process.processId(), QStringLiteral("status"));
-            sample.rssMiB = statusValue(status, "VmRSS") / 1024.0;
-            sample.anonymousMiB = statusValue(status, "RssAnon") / 1024.0;
+            const Memory memory = memoryOf(process.processId());
+            sample.rssMiB = memory.rssKiB / 1024.0;
+            sample.anonymousMiB = memory.anonymousKiB / 1024.0;
             if (whileSignedIn)
                 done = whileSignedIn(process.processId());
         } else {
@@ -261,13 +271,9 @@ public:
             gateway.abortConnection();
         }
         bool done = run(warmUpCycles);
-        QByteArray status = procFile(pid, QStringLiteral("status"));
-        cycles.rssBeforeKiB = statusValue(status, "VmRSS");
-        cycles.anonymousBeforeKiB = statusValue(status, "RssAnon");
+        cycles.before = memoryOf(pid);
         done = done && run(count);
-        status = procFile(pid, QStringLiteral("status"));
-        cycles.rssAfterKiB = statusValue(status, "VmRSS");
-        cycles.anonymousAfterKiB = statusValue(status, "RssAnon");
+        cycles.after = memoryOf(pid);
         if (kind == CycleKind::AttemptFailure) {
             QObject::disconnect(dropping);
             gateway.setReply(QStringLiteral("hello"), R"({"type":"hello"})");
@@ -433,9 +439,9 @@ int main(int argc, char **argv)
         const Cycles &c = cycles.at(k);
         std::printf("korvo, %d %s cycles (after %d more): RSS %.1f -> %.1f MiB, %+.1f KiB "
                     "per cycle (anonymous %+.1f KiB per cycle)\n",
-                    cycleCount, cycleKinds.at(k).second, warmUpCycles, c.rssBeforeKiB / 1024.0,
-                    c.rssAfterKiB / 1024.0, double(c.rssAfterKiB - c.rssBeforeKiB) / cycleCount,
-                    double(c.anonymousAfterKiB - c.anonymousBeforeKiB) / cycleCount);
+                    cycleCount, cycleKinds.at(k).second, warmUpCycles, c.before.rssKiB / 1024.0,
+                    c.after.rssKiB / 1024.0, double(c.after.rssKiB - c.before.rssKiB) / cycleCount,
+                    double(c.after.anonymousKiB - c.before.anonymousKiB) / cycleCount);
     }
     std::printf("load average (1 min) before %s, after %s: compare start-up times only from an "
                 "otherwise idle machine\n",
