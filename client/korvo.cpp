@@ -186,6 +186,7 @@ void Korvo::slotConnected()
 void Korvo::slotEncrypted()
 {
     qDebug("Encrypted");
+    replyJoiner.startEncrypted();
     if (state == StartTlsState)
         sendAuthStep(manualLogin ? AuthByLoginState : AuthByIpState);
     else

@@ -17,8 +17,10 @@ private slots:
     void unfinishedObjects();
     void bursts_data();
     void bursts();
+    void heldTextHasALimit_data();
     void heldTextHasALimit();
-    void clearDropsTheHeldText();
+    void restartDropsTheHeldText_data();
+    void restartDropsTheHeldText();
 };
 
 namespace {
@@ -77,6 +79,7 @@ void TestReplyJoiner::bursts_data()
 
     const QString hello = QStringLiteral(R"({"type":"hello"})");
     const QString stat = QStringLiteral(R"({"type":"stat","short":"YQ==","detailed":"d"})");
+    const QString notice = QStringLiteral(R"({"type":"baloon","title":"t","msg":"m"})");
 
     QTest::newRow("whole replies stay apart")
             << QStringList({hello, stat}) << Outcomes({{"hello"}, {"stat"}});
@@ -90,6 +93,12 @@ void TestReplyJoiner::bursts_data()
     QTest::newRow("held beginning, then another whole reply")
             << QStringList({stat.left(20), hello, stat})
             << Outcomes({{}, {"fail", "hello"}, {"stat"}});
+    QTest::newRow("beginning cut before a value, then a whole notice")
+            << QStringList({R"({"type":"stat","x":)", notice, stat})
+            << Outcomes({{}, {"fail", "baloon"}, {"stat"}});
+    QTest::newRow("beginning cut inside an array, then a whole notice")
+            << QStringList({R"({"type":"stat","x":[1,)", notice})
+            << Outcomes({{}, {"fail", "baloon"}});
     QTest::newRow("held beginning, then a new beginning")
             << QStringList({stat.left(20), stat.left(20), stat.mid(20)})
             << Outcomes({{}, {"fail"}, {"stat"}});
@@ -114,14 +123,37 @@ void TestReplyJoiner::bursts()
     QCOMPARE(seen, expected);
 }
 
+// How the joiner has been told about the link: nothing (plain), TLS up, or TLS up and then a new
+// connection.
+enum class Link { Plain, Encrypted, EncryptedThenNew };
+Q_DECLARE_METATYPE(Link)
+
+void TestReplyJoiner::heldTextHasALimit_data()
+{
+    QTest::addColumn<Link>("link");
+    QTest::addColumn<qsizetype>("limit");
+    QTest::newRow("plain") << Link::Plain << ReplyJoiner::maxPlainHeldLength;
+    QTest::newRow("encrypted") << Link::Encrypted << ReplyJoiner::maxEncryptedHeldLength;
+    QTest::newRow("encrypted, then a new connection")
+            << Link::EncryptedThenNew << ReplyJoiner::maxPlainHeldLength;
+}
+
 void TestReplyJoiner::heldTextHasALimit()
 {
+    QFETCH(Link, link);
+    QFETCH(qsizetype, limit);
+
+    ReplyJoiner joiner;
+    if (link != Link::Plain)
+        joiner.startEncrypted();
+    if (link == Link::EncryptedThenNew)
+        joiner.clear();
+
     const QString start = QStringLiteral(R"({"type":"stat","short":")");
-    const QString filler(ReplyJoiner::maxHeldLength / 2, u'A');
+    const QString filler(limit / 2, u'A');
     const QString end = QStringLiteral(R"("})");
 
     // Up to the limit the pieces are joined.
-    ReplyJoiner joiner;
     QCOMPARE(outcomes(joiner.take(start + filler)), QStringList());
     QCOMPARE(outcomes(joiner.take(filler.left(filler.size() - start.size()))), QStringList());
     QCOMPARE(outcomes(joiner.take(end)), QStringList({"stat"}));
@@ -137,12 +169,25 @@ void TestReplyJoiner::heldTextHasALimit()
     QCOMPARE(outcomes(joiner.take(end)), QStringList({"fail"}));
 }
 
-void TestReplyJoiner::clearDropsTheHeldText()
+void TestReplyJoiner::restartDropsTheHeldText_data()
 {
+    QTest::addColumn<bool>("encrypted");
+    QTest::newRow("new connection") << false;
+    QTest::newRow("TLS up") << true;
+}
+
+// Neither a new connection nor the start of TLS continues what came before it.
+void TestReplyJoiner::restartDropsTheHeldText()
+{
+    QFETCH(bool, encrypted);
+
     const QString hello = QStringLiteral(R"({"type":"hello"})");
     ReplyJoiner joiner;
     QCOMPARE(outcomes(joiner.take(hello.left(5))), QStringList());
-    joiner.clear();
+    if (encrypted)
+        joiner.startEncrypted();
+    else
+        joiner.clear();
     QCOMPARE(outcomes(joiner.take(hello.mid(5))), QStringList({"fail"}));
     QCOMPARE(outcomes(joiner.take(hello)), QStringList({"hello"}));
 }
