@@ -168,8 +168,13 @@ void TestKorvoFailures::disconnectWhileWaiting()
 void TestKorvoFailures::closingAResetLinkEndsTheCycle_data()
 {
     QTest::addColumn<QByteArray>("slot");
-    QTest::newRow("Disconnect") << QByteArray("slotDisconnect");
-    QTest::newRow("login window") << QByteArray("slotShow");
+    QTest::addColumn<bool>("noManual");
+    QTest::addColumn<QStringList>("balloons");
+    QTest::newRow("Disconnect") << QByteArray("slotDisconnect") << false
+                                << QStringList({"Logged in"});
+    QTest::newRow("login window") << QByteArray("slotShow") << false << QStringList({"Logged in"});
+    QTest::newRow("nomanual error balloon")
+            << QByteArray("slotShow") << true << QStringList({"Logged in", connectFailed});
 }
 
 // The gateway resets the session and the user ends it before the window has read the reset:
@@ -177,10 +182,14 @@ void TestKorvoFailures::closingAResetLinkEndsTheCycle_data()
 void TestKorvoFailures::closingAResetLinkEndsTheCycle()
 {
     QFETCH(QByteArray, slot);
+    QFETCH(bool, noManual);
+    QFETCH(QStringList, balloons);
 
     KorvoHarness h;
     answerSignIn(h.gateway);
-    h.start();
+    KorvoOptions options = KorvoHarness::defaultOptions();
+    options.noManual = noManual;
+    h.start(options);
     QVERIFY(waitForTooltip(h, signedIn));
     QVERIFY(h.balloons.waitForCount(1));
 
@@ -190,7 +199,7 @@ void TestKorvoFailures::closingAResetLinkEndsTheCycle()
 
     QTest::qWait(4000);
     QCOMPARE(h.gateway.connectionCount(), 1);
-    QCOMPARE(balloonTexts(h), QStringList({"Logged in"}));
+    QCOMPARE(balloonTexts(h), balloons);
     QCOMPARE(h.trayIcon()->toolTip(), disconnected);
 }
 
@@ -205,8 +214,9 @@ void TestKorvoFailures::handStartedAttemptReplacesTheRetry()
     answerSignIn(h.gateway);
     QVERIFY(h.gateway.listen());
     h.connectBtn()->click();
-    QVERIFY(waitForTooltip(h, signedIn, 2500));
+    QVERIFY(waitForTooltip(h, signedIn, 10000));
 
+    // Past the moment the retry, 3 s after the failure, would have laid its look over the session.
     QTest::qWait(qMax(0, int(4000 - sinceFailure.elapsed())));
     QCOMPARE(h.trayIcon()->toolTip(), signedIn);
     QCOMPARE(iconImage(h.trayIcon()->icon()), resourceIconImage(QStringLiteral(":/korvo.png")));

@@ -29,6 +29,7 @@ private slots:
     void sessionRequests();
     void noRequestsWhileNotSignedIn();
     void encryptedOutsideStartTls();
+    void repliesBeforeTlsAreIgnored_data();
     void repliesBeforeTlsAreIgnored();
     void connectedWhileSignedIn();
 };
@@ -370,32 +371,45 @@ void TestKorvoSignIn::encryptedOutsideStartTls()
     QCOMPARE(h.gateway.lastConnection(), handshake + authByIp);
 }
 
-// Before TLS the peer is unverified: a sign-in or a notice it sends then counts for nothing.
+void TestKorvoSignIn::repliesBeforeTlsAreIgnored_data()
+{
+    QTest::addColumn<QByteArray>("forged");
+    const QByteArray ip = R"(,"ip":"6.6.6.6")";
+    QTest::newRow("authByIp") << reply("authByIp", "true", ip);
+    QTest::newRow("authByDomain") << reply("authByDomain", "true", ip);
+    QTest::newRow("authByLogin") << reply("authByLogin", "true", ip);
+    QTest::newRow("stat") << reply("stat", "true", R"(,"short":"UGF5IGhlcmU=")");
+    QTest::newRow("newer proto") << reply("proto", "true", R"(,"version":"999999")");
+    QTest::newRow("baloon") << QByteArray(R"({"type":"baloon","title":"Pay here","msg":"now"})");
+    QTest::newRow("unknown type") << reply("nonsense", "true");
+}
+
+// Before TLS the peer is unverified: a sign-in, a report or a notice it sends then counts for
+// nothing, and the handshake goes on as if it had not been sent.
 void TestKorvoSignIn::repliesBeforeTlsAreIgnored()
 {
+    QFETCH(QByteArray, forged);
+
     KorvoHarness h;
-    const QByteArray signIn = reply("authByIp", "true", R"(,"ip":"6.6.6.6")");
-    const QByteArray notice = R"({"type":"baloon","title":"Pay here","msg":"now"})";
-    h.gateway.setReply(QStringLiteral("hello"), signIn);
+    h.gateway.removeReply(QStringLiteral("hello"));
     h.start();
     QVERIFY(h.gateway.waitForReceived(hello));
-    h.gateway.send(notice);
-    QTest::qWait(150);
-    h.gateway.send(reply("nonsense", "true"));
-    QTest::qWait(150);
+    const QStringList menu = h.drawnMenu();
+
+    h.gateway.send(forged);
+    QTRY_VERIFY(h.messages.lines().contains(QStringLiteral("Reply before TLS ignored")));
     QCOMPARE(h.trayIcon()->toolTip(), QStringLiteral("Try connect to 127.0.0.1"));
-    QCOMPARE(h.balloons.balloons.size(), 0);
-    QCOMPARE(h.gateway.lastConnection(), hello);
+    QCOMPARE(h.drawnMenu(), menu);
+    QCOMPARE(h.statisticText(), QString());
     QVERIFY(!h.gateway.isEncrypted());
 
-    // The same replies once TLS is up.
-    h.gateway.setReply(QStringLiteral("authByIp"), signIn);
+    // Nothing went out in between: the next thing on the wire is the handshake's own step.
     h.gateway.send(hello);
-    QVERIFY(waitForSignIn(h, QStringLiteral("Connected from 6.6.6.6")));
-    h.gateway.send(notice);
-    QVERIFY(h.balloons.waitForCount(2));
-    QCOMPARE(h.balloons.balloons[1].title, QStringLiteral("Pay here"));
+    QVERIFY(h.gateway.waitForReceived(handshake));
+    QVERIFY(h.gateway.waitForEncrypted());
+    QVERIFY(h.gateway.waitForReceived(handshake + authByIp));
     QCOMPARE(h.gateway.lastConnection(), handshake + authByIp);
+    QCOMPARE(h.balloons.balloons.size(), 0);
 }
 
 void TestKorvoSignIn::connectedWhileSignedIn()

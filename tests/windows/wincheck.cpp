@@ -16,9 +16,9 @@ namespace {
 
 int failures = 0;
 
-void check(bool ok, const char *what)
+void check(bool ok, const std::string &what)
 {
-    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what);
+    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
     if (!ok)
         ++failures;
 }
@@ -80,9 +80,13 @@ std::string gatewayFromStandIn(std::vector<std::vector<MIB_IPFORWARDROW>> tables
     return defaultGatewayWith(standInTable);
 }
 
-bool calledTwiceFromNothing()
+// The query's calls for one table, each condition a check of its own so a failure says which:
+// two calls, the first with no buffer to learn the size.
+void checkTwoCallsFromNothing(const std::string &scenario)
 {
-    return standIn.declaredSizes.size() == 2 && standIn.declaredSizes[0] == 0;
+    check(standIn.declaredSizes.size() == 2, scenario + ": two calls");
+    check(!standIn.declaredSizes.empty() && standIn.declaredSizes[0] == 0,
+          scenario + ": the first call declares no buffer");
 }
 
 void checkRouteBuffers()
@@ -93,19 +97,26 @@ void checkRouteBuffers()
             routeRow(0, address(192, 168, 1, 2), 10),
             routeRow(0, address(192, 168, 1, 3), 10),
     };
-    check(gatewayFromStandIn({table, table}) == "192.168.1.2" && calledTwiceFromNothing(),
-          "a table larger than the first buffer: size learnt, lowest metric's next hop");
+    const std::string larger = "a table larger than the first buffer";
+    check(gatewayFromStandIn({table, table}) == "192.168.1.2",
+          larger + ": the lowest metric's next hop");
+    checkTwoCallsFromNothing(larger);
 
     std::vector<MIB_IPFORWARDROW> grown = table;
     grown.push_back(routeRow(0, address(192, 168, 1, 4), 1));
-    check(gatewayFromStandIn({table, grown}) == "" && calledTwiceFromNothing(),
-          "a table that grew between the calls: empty, and no third call");
+    const std::string grew = "a table that grew between the calls";
+    check(gatewayFromStandIn({table, grown}) == "", grew + ": empty");
+    checkTwoCallsFromNothing(grew);
 
     const std::vector<MIB_IPFORWARDROW> oneRow = {table[1]};
-    check(gatewayFromStandIn({oneRow, oneRow}, {ERROR_NO_DATA}) == "192.168.1.1"
-                  && calledTwiceFromNothing() && standIn.declaredSizes[1] == 60
-                  && standIn.buffers[0] == standIn.buffers[1],
-          "another failure of the first call: the second call gets the same buffer and its size");
+    const std::string otherFailure = "another failure of the first call";
+    check(gatewayFromStandIn({oneRow, oneRow}, {ERROR_NO_DATA}) == "192.168.1.1",
+          otherFailure + ": the second call's next hop");
+    checkTwoCallsFromNothing(otherFailure);
+    check(standIn.declaredSizes.size() == 2 && standIn.declaredSizes[1] == 60,
+          otherFailure + ": the second call declares the size of its buffer");
+    check(standIn.buffers.size() == 2 && standIn.buffers[0] == standIn.buffers[1],
+          otherFailure + ": the second call gets the same buffer");
 
     check(gatewayFromStandIn({table, table}, {NO_ERROR, ERROR_NOT_SUPPORTED}) == "",
           "a failing second call: empty");
