@@ -276,7 +276,7 @@ window_kind() {
         echo tooltip
     elif grep -q _NET_WM_WINDOW_TYPE_SPLASH <<<"$type"; then
         echo splash
-    elif xwininfo -id "$1" | grep -q 'Override Redirect State: yes'; then
+    elif xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
         echo menu
     else
         echo window
@@ -328,13 +328,20 @@ wait_new_balloon() {
 
 pointer_away() { xdotool mousemove 600 600; }
 
+# tray_icon_click: the xdotool arguments that right-click the middle of the tray icon.
+tray_icon_click() {
+    local icon= x y w h
+    wait_for 10 "the tray icon" eval 'icon=$(tray_icon)' || fail "no tray icon"
+    IFS='x+' read -r w h x y <<<"$(window_geometry "$icon")"
+    echo "mousemove $((x + w / 2)) $((y + h / 2)) click 3"
+}
+
 # open_tray_menu: right-click the tray icon and wait for the context menu; prints its window.
 open_tray_menu() {
-    local icon geometry x y w h menu=
-    wait_for 10 "the tray icon" eval 'icon=$(tray_icon)' || fail "no tray icon"
-    geometry=$(window_geometry "$icon")
-    IFS='x+' read -r w h x y <<<"$geometry"
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
+    local click menu=
+    click=$(tray_icon_click) || exit 1
+    # shellcheck disable=SC2086 # the words are xdotool's arguments
+    xdotool $click
     wait_for 10 "the tray menu" eval 'menu=$(menu_window)' || fail "the tray menu did not open"
     # Off the menu, no entry is current, so keys count from its end (and no tool tip shows).
     pointer_away
