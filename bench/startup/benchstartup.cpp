@@ -8,6 +8,7 @@
 // per cycle.
 //   korvo_bench_startup [--runs N] [--idle SECONDS] [--cycles N] [--verbose] KORVO MINIMAL
 // Both programs must trust the test CA through the system store (see run-bench).
+#include "cputicks.h"
 #include "testgateway.h"
 
 #include <QCommandLineParser>
@@ -133,15 +134,6 @@ Memory memoryOf(qint64 pid)
 {
     const QByteArray status = procFile(pid, QStringLiteral("status"));
     return {statusValue(status, "VmRSS"), statusValue(status, "RssAnon")};
-}
-
-// User plus system time, in clock ticks.
-qint64 cpuTicks(qint64 pid)
-{
-    const QByteArray stat = procFile(pid, QStringLiteral("stat"));
-    // The fields after the command name, which is in parentheses and may hold blanks.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : 0;
 }
 
 // Voluntary context switches per thread: how often each went to sleep and woke.

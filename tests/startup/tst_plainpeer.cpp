@@ -1,8 +1,8 @@
+#include "cputicks.h"
 #include "startupdriver.h"
 #include "testgateway.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QtTest>
 
 #include <unistd.h>
@@ -22,19 +22,10 @@ namespace {
 const QByteArray hello = R"({"type":"hello"})";
 const QByteArray startTls = R"({"type":"starttls"})";
 
-// User and system CPU time of a process, from /proc/PID/stat; -1 when it cannot be read.
 qint64 cpuTimeMs(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name in parentheses may hold spaces; the fields after it do not.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
-    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+    const qint64 ticks = cpuTicks(pid);
+    return ticks < 0 ? -1 : ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 } // namespace
